@@ -1,0 +1,109 @@
+#pragma once
+// The program's one pipeline ("fg"): elements are added under the graph names
+// the rest of the program knows them by, pads are linked only when their caps
+// can meet, and stopping finalizes every file being written before the
+// pipeline goes down. Lives on the Qt main thread; bus messages arrive there.
+#include "media/gstref.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vistrel::media {
+
+class BusBridge;
+
+class Graph : public QObject {
+  Q_OBJECT
+ public:
+  explicit Graph(QObject *parent = nullptr);
+  ~Graph() override;
+  Graph(const Graph &) = delete;
+  Graph &operator=(const Graph &) = delete;
+
+  GstElement *Pipeline() const { return pipeline_.get(); }
+
+  // Adds the element under `graphName`; a name already taken gets " 0001",
+  // " 0002"... appended, and an empty name keeps the element's own. Adding
+  // an element that is already in this graph succeeds and changes nothing;
+  // one that belongs to another bin fails. The graph keeps its own reference.
+  bool AddFilter(GstElement *filter, const QString &graphName);
+  // Unlinks the element, stops it and takes it out. False if not in the graph.
+  bool RemoveFilter(GstElement *filter);
+  bool RemoveFilter(const QString &graphName);
+  // The element with exactly that graph name, or null. The graph owns it.
+  GstElement *FindFilter(const QString &graphName) const;
+  bool Contains(GstElement *filter) const;
+  std::vector<ElementRef> Filters() const;
+
+  // Links an output pad to an input pad. Fails when either is null, already
+  // linked, of the wrong direction, outside the graph, or when the caps the
+  // two sides allow have nothing in common.
+  bool Connect(GstPad *out, GstPad *in);
+  // First free output of `from` to the first free input of `to` that suits it.
+  bool ConnectFilters(GstElement *from, GstElement *to);
+  // Unlinks a pad from its peer; true if it was linked.
+  bool Disconnect(GstPad *pad);
+  // Removes first, last and every element on the single path between them.
+  // Nothing is removed (false) when the path forks or never reaches last.
+  bool RemoveChain(GstElement *first, GstElement *last);
+
+  // Declares that the branch entered at `entry` writes a file through
+  // `fileSink`. `entry` is the sink pad of the branch's first element or the
+  // tee pad that feeds it. A muxed file has one branch per input stream.
+  void AddRecordingBranch(GstPad *entry, GstElement *fileSink);
+  void ClearRecordingBranches();
+  int RecordingBranchCount() const { return int(branches_.size()); }
+
+  bool Run();
+  // Ends every recording branch with end-of-stream, waits (bounded by the
+  // stop timeout) until each file sink has received it, then stops the
+  // pipeline. False only when the pipeline refused to stop; a file that was
+  // not finalized in time is reported through ErrorOccurred and
+  // LastStopFinalized().
+  bool Stop();
+  GstState State() const;
+  void SetStopTimeout(int milliseconds) { stopTimeoutMs_ = milliseconds; }
+  bool LastStopFinalized() const { return lastStopFinalized_; }
+
+  // Graph-wide volume on the linear scale 0..10000, applied to the volume
+  // element the audio renderer registered.
+  void SetVolume(int volume);
+  int Volume() const { return volume_; }
+  void SetVolumeElement(GstElement *volume);
+
+  // The graph name of the pipeline child that holds `object` (itself or an
+  // ancestor), or empty.
+  QString GraphNameOf(GstObject *object) const;
+
+ signals:
+  // An error raised by a source element (a device that went away).
+  void DeviceLost(QString graphName, QString message);
+  // Every error, source or not, as "graph name: message".
+  void ErrorOccurred(QString message);
+  // Every sink of the pipeline reached the end of its stream.
+  void EndOfStream();
+  // Every bus message, after the signals above.
+  void BusMessage(vistrel::media::MessageRef message);
+
+ private:
+  struct Branch {
+    PadRef entry;
+    ElementRef sink;
+  };
+  void OnMessage(const MessageRef &message);
+  bool FinalizeRecordings();
+  void ForgetElement(GstElement *filter);
+
+  ElementRef pipeline_;
+  std::unique_ptr<BusBridge> bridge_;
+  std::vector<Branch> branches_;
+  ElementRef volumeElement_;
+  int volume_ = 10000;
+  int stopTimeoutMs_ = 5000;
+  bool lastStopFinalized_ = true;
+};
+
+}  // namespace vistrel::media
