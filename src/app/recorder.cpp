@@ -253,6 +253,9 @@ void Recorder::StopGraph() {
   // Only a file being written is finished, once: a second stop of the same
   // capture (a failed stop, a source change) adds nothing.
   if (capture_.Fichier().isEmpty()) return;
+  // The writer's errors while the stop ran are not told as faults, but its
+  // file is no more finished for that.
+  if (dm_->fg().LastStopWriteFailed()) writeFailed_ = true;
   watch_.stop();
   CheckPart(true);  // what the last second brought
   const QString written = capture_.PrendreFichierTermine();

@@ -1,6 +1,8 @@
 #include "media/bus.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace vistrel::media {
 
@@ -11,12 +13,17 @@ struct BusBridge::Relay {
   std::mutex mutex;
   BusBridge *target = nullptr;
   MessageRef firstError;
+  std::vector<ObjectRef> failed;  // each element that posted an error, once
 
   static GstBusSyncReply Handler(GstBus *, GstMessage *message, gpointer data) {
     auto *relay = static_cast<Relay *>(data);
     std::lock_guard lock(relay->mutex);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && !relay->firstError)
       relay->firstError = MessageRef::Borrow(message);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && GST_MESSAGE_SRC(message) &&
+        std::none_of(relay->failed.begin(), relay->failed.end(),
+                     [message](const ObjectRef &o) { return o.get() == GST_MESSAGE_SRC(message); }))
+      relay->failed.push_back(ObjectRef::Borrow(GST_MESSAGE_SRC(message)));
     if (BusBridge *target = relay->target) {
       MessageRef ref = MessageRef::Borrow(message);
       QMetaObject::invokeMethod(
@@ -42,10 +49,18 @@ MessageRef BusBridge::FirstError() const {
   return relay_->firstError;
 }
 
+bool BusBridge::ErrorFrom(GstObject *object) const {
+  if (!relay_ || !object) return false;
+  std::lock_guard lock(relay_->mutex);
+  return std::any_of(relay_->failed.begin(), relay_->failed.end(),
+                     [object](const ObjectRef &o) { return o.get() == object; });
+}
+
 void BusBridge::ForgetErrors() {
   if (!relay_) return;
   std::lock_guard lock(relay_->mutex);
   relay_->firstError.reset();
+  relay_->failed.clear();
 }
 
 BusBridge::~BusBridge() {

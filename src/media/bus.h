@@ -25,6 +25,11 @@ class BusBridge : public QObject {
   // thread, before its Message reaches this object, so the caller can still
   // say why the change failed. Empty when none came.
   MessageRef FirstError() const;
+  // Whether object posted an error since the last ForgetErrors. Known at the
+  // post, on the posting thread: a file writer that fails while a stop waits
+  // for its end has its error counted before the stop returns, though the
+  // message itself arrives later.
+  bool ErrorFrom(GstObject *object) const;
   void ForgetErrors();
 
  signals:

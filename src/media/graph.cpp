@@ -265,7 +265,13 @@ bool Graph::Run() {
 
 bool Graph::Stop() {
   lastStopFinalized_ = FinalizeRecordings();
-  return gst_element_set_state(pipeline_.get(), GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+  const bool stopped = gst_element_set_state(pipeline_.get(), GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+  // A muxer writes its index and its header at the end: on a disk that filled
+  // up, the index fails while the header, rewritten over bytes already there,
+  // goes through and claims what is not in the file.
+  lastStopWriteFailed_ = std::any_of(branches_.begin(), branches_.end(),
+                                     [this](const Branch &b) { return bridge_->ErrorFrom(GST_OBJECT(b.sink.get())); });
+  return stopped;
 }
 
 GstState Graph::State() const {

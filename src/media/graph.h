@@ -86,6 +86,9 @@ class Graph : public QObject {
   GstState State() const;
   void SetStopTimeout(int milliseconds) { stopTimeoutMs_ = milliseconds; }
   bool LastStopFinalized() const { return lastStopFinalized_; }
+  // Whether a recording's file writer failed during the run that the last
+  // Stop ended, including the writes of the end itself.
+  bool LastStopWriteFailed() const { return lastStopWriteFailed_; }
 
   // Graph-wide volume on the linear scale 0..10000, applied to the volume
   // element the audio renderer registered.
@@ -156,6 +159,7 @@ class Graph : public QObject {
   int volume_ = 10000;
   int stopTimeoutMs_ = 5000;
   bool lastStopFinalized_ = true;
+  bool lastStopWriteFailed_ = false;
 };
 
 }  // namespace vistrel::media

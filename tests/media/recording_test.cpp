@@ -1,15 +1,17 @@
 // Stopping a graph that writes files: the muxer must be able to finish the
 // file (sizes, index) before the pipeline goes down, and a branch must be
 // replaceable while the graph is stopped.
-#include "mediatest.h"
-#include "testenv.h"
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QFileInfo>
+#include <atomic>
+#include <csignal>
 
 #include "media/graph.h"
 #include "media/pins.h"
-
-#include <gtest/gtest.h>
-
-#include <QFileInfo>
+#include "mediatest.h"
+#include "testenv.h"
 
 namespace vistrel::media {
 namespace {
@@ -97,6 +99,7 @@ TEST(Recording, StopFinalizesTheFileThenABranchRebuiltWhileStoppedRecordsAgain) 
   EXPECT_EQ(native.video()->frameDuration, 400000);
   ASSERT_TRUE(graph.Stop());
   EXPECT_TRUE(graph.LastStopFinalized());
+  EXPECT_FALSE(graph.LastStopWriteFailed());
   EXPECT_EQ(graph.State(), GST_STATE_NULL);
   ExpectFinalizedAvi(dir + "/first.avi");
 
@@ -223,6 +226,53 @@ TEST(Recording, AStopThatTimedOutLeavesTheBranchReadyToRecordAgain) {
   graph.SetStopTimeout(3000);
   EXPECT_TRUE(graph.Stop());
   EXPECT_TRUE(graph.LastStopFinalized());
+}
+
+// The file may no longer grow once the frames are in: what a disk that fills
+// up at that moment does to the muxer's end.
+TEST(Recording, AnEndThatCouldNotBeWrittenIsKnownWhenTheStopReturns) {
+  Graph graph;
+  LiveSource live(graph);
+  const QString file = test::freshDir("full") + "/end.avi";
+  AddAviBranch(graph, live.tee, file);
+  std::atomic<bool> held{false};
+  PadRef muxIn = FirstConnectedPin(graph.FindFilter("CaptureMux"), GST_PAD_SINK);
+  ASSERT_TRUE(muxIn);
+  gst_pad_add_probe(
+      muxIn.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad *, GstPadProbeInfo *, gpointer held) {
+        return static_cast<std::atomic<bool> *>(held)->load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      &held, nullptr);
+
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(test::SpinUntil([&] { return QFileInfo(file).size() > 50000; }));
+  held = true;
+  test::SpinFor(100);
+  const qint64 written = QFileInfo(file).size();
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = before;
+  full.rlim_cur = rlim_t(written);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  const bool stopped = graph.Stop();
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(graph.LastStopFinalized()) << "the end reached the writer";
+  EXPECT_TRUE(graph.LastStopWriteFailed()) << "the index did not reach the file";
+  const test::RiffFile avi = ReadRiff(file);
+  EXPECT_EQ(avi.fileSize, written);
+  EXPECT_GT(qint64(avi.riffSize) + 8, avi.fileSize) << "the header, rewritten in place, claims the lost index";
+
+  // The next run starts with no failure counted.
+  ASSERT_TRUE(graph.Run());
+  held = false;
+  ASSERT_TRUE(test::SpinUntil([&] { return QFileInfo(file).size() > written + 50000; }));
+  ASSERT_TRUE(graph.Stop());
+  EXPECT_FALSE(graph.LastStopWriteFailed());
 }
 
 TEST(Recording, StoppingAGraphThatIsNotRunningNeedsNoEndOfStream) {
