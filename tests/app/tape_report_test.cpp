@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include "app/recorder.h"
+#include "app/status_texts.h"
 #include "app/tape_health.h"
 #include "filters/dvcodes.h"
 #include "graph/avgraph.h"
@@ -146,6 +147,13 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
     o.chain.FrequenceDV = 3;
     return o;
   }
+  // As the camcorder window's health does: from the recording's start, held at its end.
+  void FollowCaptures(app::TapeHealth &live) {
+    live.Attach(dm.CurrentVideoDevice()->HealthChecker);
+    QObject::connect(&recorder, &Recorder::started, &live, &app::TapeHealth::Capture);
+    QObject::connect(&recorder, &Recorder::chainRemoved, &live, &app::TapeHealth::Hold);
+    SpinFor(200);  // the preview's first frames, queued since SetUp, are not the capture's
+  }
   // Records from the tape position from on until the tape passed until.
   void Record(double from, double until) {
     tape->SetPosition(from);
@@ -156,12 +164,16 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
 
 TEST_P(TapeReportFixture, TheReportListsTheTapesDamageAtItsFramesAndTheLiveCountsAgree) {
   app::TapeHealth live;
-  live.Attach(dm.CurrentVideoDevice()->HealthChecker);
+  FollowCaptures(live);
   Record(0, 110);
+  SpinFor(200);  // the queued frame results
+  // The status bar's text during the capture: eight damaged frames, the last the third of the sound burst.
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "Tape errors: 8 frames, the last at 0:00:02:12");
   const double stoppedAt = tape->Position();
   recorder.Finish();
-  SpinFor(200);  // the queued frame results
+  SpinFor(200);
   live.Attach(nullptr);
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "") << "still shown once the capture ended";
   ASSERT_EQ(finished.size(), 1);
   const QJsonObject report = ReadReport(finished[0]);
   ASSERT_FALSE(report.isEmpty()) << "no report beside " << finished[0].toStdString();
@@ -212,7 +224,12 @@ TEST_P(TapeReportFixture, TheReportListsTheTapesDamageAtItsFramesAndTheLiveCount
 }
 
 TEST_P(TapeReportFixture, ACleanStretchOfTapeGivesAnEmptyList) {
+  app::TapeHealth live;
+  FollowCaptures(live);
   Record(150, 200);
+  SpinFor(200);
+  EXPECT_GT(live.Frames(), 40u);
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "");
   recorder.Finish();
   ASSERT_EQ(finished.size(), 1);
   const QJsonObject report = ReadReport(finished[0]);
