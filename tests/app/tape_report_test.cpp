@@ -20,6 +20,7 @@
 #include "filters/vs_controlunit.h"
 #include "graph/avgraph.h"
 #include "media/gstref.h"
+#include "recorder_devices.h"
 #include "sources/avsources.h"
 #include "sources/enumerator.h"
 #include "sources/sourcecatalog.h"
@@ -107,24 +108,15 @@ QStringList FileTimecodes(const QString &file) {
   return codes;
 }
 
-struct TapeReportFixture : ::testing::TestWithParam<C> {
-  Tdm dm;
-  sources::SystemDeviceEnumerator enumerator;
-  std::unique_ptr<sources::SourceCatalog> catalog;
-  ui::VideoWindow window;
-  Recorder recorder{&dm};
+struct TapeReportFixture : RecorderDevices<::testing::TestWithParam<C>> {
   QString dir = freshDir("tapereport");
   QStringList finished;
   sources::TestDvTape *tape = nullptr;
 
   void SetUp() override {
     qputenv("VISTREL_TEST_DV_DAMAGE", "1");
-    enumerator.AddProvider(sources::MakeTestDeviceProvider(&enumerator));
-    catalog = std::make_unique<sources::SourceCatalog>(dm.Slots(), enumerator);
-    QStringList videoBox, audioBox;
-    ASSERT_TRUE(catalog->ChargerDrivers(videoBox, audioBox));
-    window.resize(320, 240);
-    dm.SetVideoWindow(&window);
+    RecorderDevices::SetUp();
+    if (HasFatalFailure()) return;
     QObject::connect(&recorder, &Recorder::finished, &recorder, [this](const QString &file, bool kept, int, int) {
       if (kept) finished << file;
     });
@@ -137,9 +129,7 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
     ASSERT_TRUE(tape);
   }
   void TearDown() override {
-    recorder.Finish();
-    dm.DataModuleDestroy();
-    dm.SetVideoWindow(nullptr);
+    RecorderDevices::TearDown();
     qunsetenv("VISTREL_TEST_DV_DAMAGE");
   }
   RecordingOptions Options() const {
