@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/nav_captureframe.h"
+#include "app/status_texts.h"
 #include "app/timecode_text.h"
 #include "filters/vs_scenedetect.h"
 #include "sources/avsources.h"
@@ -117,14 +118,8 @@ void TcamForm::AfficherSante() {
     return cells;
   }());
   const auto last = health_.LastDamaged();
-  QString text =
-      QString("Tape errors: %1 frame%2").arg(health_.DamagedFrames()).arg(health_.DamagedFrames() == 1 ? "" : "s");
-  if (last && last->Timecode.Hours != 0xFF) {
-    const sources::TimeCode tc{last->Timecode.Hours, last->Timecode.Minutes, last->Timecode.Seconds,
-                               last->Timecode.Frames};
-    text += ", the last at " + TexteTimecode(TimecodeBcd(tc));
-  }
-  HealthText->setText(text);
+  HealthText->setText(
+      status::ErreursBande(health_.DamagedFrames(), last ? std::optional(last->Timecode) : std::nullopt));
   btnRetour->setEnabled(health_.FirstDamaged() && nav_captureframe1->Transport() && !rewinder_.Running());
 }
 

@@ -51,6 +51,7 @@ struct TCaptureForm::CockpitState : QObject {
   std::array<QString, 5> texts;
   QColor colour0 = Qt::black;
   std::array<TStatusPanel *, 4> panels{};
+  QLabel *tapeErrors = nullptr;  // the damaged frames of a DV capture so far
   QTimer droppedFramesTimer;
 };
 

@@ -4,6 +4,8 @@
 #include <QStatusBar>
 
 #include "actions/superaction.h"
+#include "app/camcorders.h"
+#include "app/camform.h"
 #include "app/capture_size_panel.h"
 #include "app/cockpit_state.h"
 #include "app/recorder.h"
@@ -14,6 +16,7 @@
 #include "platform/disk.h"
 #include "settings/captureformats.h"
 #include "settings/settings.h"
+#include "sources/avsources.h"
 
 namespace vistrel {
 
@@ -41,6 +44,16 @@ void TCaptureForm::ConstruireStatusBar() {
   auto *fifth = new QLabel(statusBar());
   fifth->setFixedWidth(10);
   statusBar()->addWidget(fifth);
+  // At the bar's right end while a DV capture finds damaged frames; on two
+  // smaller lines, so that the panels keep room for their texts on a small screen.
+  c.tapeErrors = new QLabel(statusBar());
+  c.tapeErrors->setObjectName("TapeErrors");
+  c.tapeErrors->setStyleSheet("QLabel { color: #a00000; padding: 0 4px; }");
+  QFont small = c.tapeErrors->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  c.tapeErrors->setFont(small);
+  c.tapeErrors->hide();
+  statusBar()->addPermanentWidget(c.tapeErrors);
   c.droppedFramesTimer.setInterval(kDroppedFramesMs);
   connect(&c.droppedFramesTimer, &QTimer::timeout, this, &TCaptureForm::DroppedActionTimer);
   c.droppedFramesTimer.start();
@@ -145,6 +158,12 @@ void TCaptureForm::DroppedActionTimer() {
     c.texts[k3] = status::TexteCompteurs(recorder_->Format(), recorder_->Images(), dropped, notDropped);
     RepeindreStatus();
   }
+  // The health the recorded source's camcorder window adds up; cleared once the capture ends.
+  TcamForm *cam = dm_ ? TCamescopes::FenetreDe(dm_->CurrentVideoDevice()) : nullptr;
+  const QString tape = status::ErreursBandeCapture(cam ? &cam->Health() : nullptr);
+  c.tapeErrors->setText(QString(tape).replace(", ", "\n"));
+  c.tapeErrors->setToolTip(tape);
+  c.tapeErrors->setVisible(!tape.isEmpty());
   RafraichirCamescopes();
 }
 

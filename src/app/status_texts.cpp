@@ -1,6 +1,9 @@
 #include "app/status_texts.h"
 
+#include "app/tape_health.h"
+#include "app/timecode_text.h"
 #include "settings/captureformats.h"
+#include "sources/transport.h"
 
 namespace vistrel::status {
 
@@ -54,6 +57,19 @@ QString ResumeSources(const QString &video, bool withVideo, const QString &audio
     summary += "Aud: " + audio.left(3);
   }
   return summary;
+}
+
+QString ErreursBande(std::uint32_t damagedFrames, const std::optional<filters::DvTimecode> &last) {
+  QString text = QString("Tape errors: %1 frame%2").arg(damagedFrames).arg(damagedFrames == 1 ? "" : "s");
+  if (last && last->Hours != 0xFF)
+    text += ", the last at " + TexteTimecode(TimecodeBcd({last->Hours, last->Minutes, last->Seconds, last->Frames}));
+  return text;
+}
+
+QString ErreursBandeCapture(const app::TapeHealth *health) {
+  if (!health || !health->Capturing() || health->DamagedFrames() == 0) return {};
+  const auto last = health->LastDamaged();
+  return ErreursBande(health->DamagedFrames(), last ? std::optional(last->Timecode) : std::nullopt);
 }
 
 QString Heure(const QTime &t) { return QString("%1:%2:%3").arg(Deux(t.hour()), Deux(t.minute()), Deux(t.second())); }

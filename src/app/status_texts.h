@@ -4,9 +4,16 @@
 #include <QString>
 #include <QTime>
 #include <QtGlobal>
+#include <cstdint>
+#include <optional>
 
 #include "app/etatcapture.h"
+#include "filters/dvcodes.h"
 #include "settings/captureformats.h"
+
+namespace vistrel::app {
+class TapeHealth;
+}
 
 namespace vistrel::status {
 
@@ -35,6 +42,13 @@ QString ResumeSources(const QString &video, bool withVideo, const QString &audio
 // What closing the window asks first in state `etat`: a
 // capture running or a schedule armed would end; empty when nothing would.
 QString CloseQuestion(EtatCapture etat);
+
+// "Tape errors: 3 frames, the last at 0:00:01:15": the damaged DV frames so
+// far and the time code of the last one, left out when it had none.
+QString ErreursBande(std::uint32_t damagedFrames, const std::optional<filters::DvTimecode> &last);
+// The same for the status bar while a capture adds up the tape's health;
+// empty when no capture does (health null or not capturing) or the tape was clean.
+QString ErreursBandeCapture(const app::TapeHealth *health);
 
 // "hh:mm:ss" of an armed time.
 QString Heure(const QTime &t);

@@ -45,13 +45,18 @@ void TapeHealth::Capture() {
 }
 
 void TapeHealth::Hold() {
-  if (mode_ == Mode::Capturing) mode_ = Mode::Holding;
+  if (mode_ != Mode::Capturing) return;
+  mode_ = Mode::Holding;
+  held_ = false;
 }
 
 void TapeHealth::AddFrame(std::uint32_t frame, const filters::DvFrameReport &report) {
   switch (mode_) {
     case Mode::Holding:
-      return;
+      // Frames queued before the stop are still the capture's; the preview's run starts at 0.
+      held_ = held_ || frame == 0;
+      if (held_) return;
+      break;
     case Mode::Following:
       if (frame == 0 && frames_ > 0) Reset();
       break;

@@ -63,6 +63,7 @@ class TapeHealth : public QObject {
   enum class Mode { Following, Capturing, Holding };
   Mode mode_ = Mode::Following;
   bool waitingForRun_ = false;  // frames of the run before Capture() still queued
+  bool held_ = false;           // Holding: the next run began, the capture's last frames are in
   filters::Tvs_DvHealth *checker_ = nullptr;
   std::uint32_t frames_ = 0, damaged_ = 0, lost_ = 0, withEvents_ = 0;
   int framesPerMinute_ = 1500;

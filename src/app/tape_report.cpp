@@ -70,9 +70,9 @@ void LinkDvPad(GstElement *, GstPad *pad, gpointer sink) {
   if (!gst_pad_is_linked(in.get())) gst_pad_link(pad, in.get());
 }
 
-constexpr settings::CaptureFormatCode kReportedFormats[] = {settings::CaptureFormatCode::DV1Native,
-                                                            settings::CaptureFormatCode::DV2Native,
-                                                            settings::CaptureFormatCode::DV2Recomp};
+constexpr settings::CaptureFormatCode kReportedFormats[] = {
+    settings::CaptureFormatCode::DV1Native, settings::CaptureFormatCode::DV2Native,
+    settings::CaptureFormatCode::DV2Recomp, settings::CaptureFormatCode::ImageByImage};
 
 }  // namespace
 
@@ -114,14 +114,15 @@ QByteArray TapeReportJson(const DvHealthLog &log, const QString &recording) {
     if (*info.Unit) t[info.Unit] = static_cast<qint64>(totals[k].extent);
     events[info.Name] = t;
   }
-  const QJsonObject summary{{"frames", static_cast<qint64>(log.Frames)},
-                            {"damaged_frames", static_cast<qint64>(log.DamagedFrames)},
-                            {"lost_frames", lost},
-                            {"listed_frames", frames.size()},
-                            {"truncated", log.Truncated},
-                            {"first_damaged", DamagedAt(first)},
-                            {"last_damaged", DamagedAt(last)},
-                            {"events", events}};
+  QJsonObject summary{{"frames", static_cast<qint64>(log.Frames)},
+                      {"damaged_frames", static_cast<qint64>(log.DamagedFrames)},
+                      {"lost_frames", lost},
+                      {"listed_frames", frames.size()},
+                      {"truncated", log.Truncated},
+                      {"first_damaged", DamagedAt(first)},
+                      {"last_damaged", DamagedAt(last)},
+                      {"events", events}};
+  if (log.TapeFrames >= 0) summary["tape_frames"] = static_cast<qint64>(log.TapeFrames);
   const QJsonObject root{{"format", "vistrel-tape-health"},
                          {"version", 1},
                          {"recording", QFileInfo(recording).fileName()},
@@ -224,12 +225,14 @@ bool TapeReports::ReportsOn(settings::CaptureFormatCode format) {
 
 void TapeReports::Begin(filters::Tvs_DvHealth *checker, settings::CaptureFormatCode format) {
   checker_ = ReportsOn(format) ? checker : nullptr;
+  writtenOnly_ = settings::CaptureFormat(format).counter == settings::CounterKind::Images;
 }
 
 void TapeReports::End(const QString &file, bool kept) {
   if (!checker_) return;
-  const DvHealthLog log = checker_->TakeLog();
+  DvHealthLog log = checker_->TakeLog();
   if (!kept || file.isEmpty()) return;
+  if (writtenOnly_) log = filters::WrittenFramesOnly(log);
   QString error;
   if (!WriteTapeReport(file, log, error)) GST_WARNING("%s", error.toUtf8().constData());
 }

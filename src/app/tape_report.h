@@ -39,6 +39,7 @@ class TapeReports {
 
  private:
   filters::Tvs_DvHealth *checker_ = nullptr;
+  bool writtenOnly_ = false;  // the file holds only the frames a gate let in
 };
 
 }  // namespace vistrel::app

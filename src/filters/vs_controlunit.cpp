@@ -12,6 +12,12 @@ media::HRESULT Tvs_ControlFilter::Transform(media::SampleView &sample) {
   }
   if (MarkSyncPoint) sample.SetSyncPoint(true);
   if (MarkDiscontinuity) sample.SetDiscontinuity(true);
+  std::function<void(GstBuffer *)> passed;
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    passed = onPassed_;
+  }
+  if (passed) passed(sample.buffer());
   return media::S_OK;
 }
 
@@ -29,6 +35,15 @@ media::HRESULT Tvs_ControlFilter::Stop() {
 void Tvs_ControlFilter::SetOnStop(std::function<void()> handler) {
   std::lock_guard<std::mutex> lock(stopMutex_);
   onStop_ = std::move(handler);
+}
+
+}  // namespace vistrel::filters
+
+namespace vistrel::filters {
+
+void Tvs_ControlFilter::SetOnPassed(std::function<void(GstBuffer *)> handler) {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  onPassed_ = std::move(handler);
 }
 
 }  // namespace vistrel::filters

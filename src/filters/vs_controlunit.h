@@ -19,6 +19,8 @@ class Tvs_ControlFilter : public media::OwnFilter {
 
   void SetStampMediaTime(bool on) { stampMediaTime_ = on; }
   void SetOnStop(std::function<void()> handler);
+  // Called on the streaming thread with each sample the gate lets through.
+  void SetOnPassed(std::function<void(GstBuffer *)> handler);
 
   // Set directly by their users.
   std::atomic<bool> Gate{true};
@@ -34,6 +36,7 @@ class Tvs_ControlFilter : public media::OwnFilter {
   std::atomic<std::int64_t> mediaCounter_{0};
   std::mutex stopMutex_;
   std::function<void()> onStop_;
+  std::function<void(GstBuffer *)> onPassed_;
 };
 
 }  // namespace vistrel::filters

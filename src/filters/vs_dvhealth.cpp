@@ -1,5 +1,7 @@
 #include "filters/vs_dvhealth.h"
 
+#include <algorithm>
+
 #include "filters/mediacaps.h"
 
 namespace vistrel::filters {
@@ -14,6 +16,23 @@ void DvHealthLog::Add(std::uint32_t frame, const DvFrameReport &report) {
     return;
   }
   Listed.push_back(DvLoggedFrame{frame, report});
+}
+
+DvHealthLog WrittenFramesOnly(const DvHealthLog &log) {
+  DvHealthLog out;
+  out.System = log.System;
+  out.Truncated = log.Truncated;
+  out.TapeFrames = log.Frames;
+  out.Frames = static_cast<std::uint32_t>(log.Written.size());
+  for (std::uint32_t place = 0; place < log.Written.size(); ++place) {
+    const std::uint32_t frame = log.Written[place];
+    const auto at = std::lower_bound(log.Listed.begin(), log.Listed.end(), frame,
+                                     [](const DvLoggedFrame &f, std::uint32_t n) { return f.Frame < n; });
+    if (frame == DvHealthLog::kUnknownFrame || at == log.Listed.end() || at->Frame != frame) continue;
+    if (at->Report.Damaged()) ++out.DamagedFrames;
+    out.Listed.push_back(DvLoggedFrame{place, at->Report});
+  }
+  return out;
 }
 
 media::CapsRef Tvs_DvHealth::AcceptedCaps() const { return DvCaps(); }
@@ -45,14 +64,29 @@ void Tvs_DvHealth::ProcessFrame(const std::uint8_t *frame, std::size_t size) {
       log_ = DvHealthLog{};
       log_.Listed.reserve(1024);
       next_ = 0;
+      recent_.fill(Recent{});
       fresh_ = false;
     }
     report = tracker_.Check(frame, size);
     number = next_++;
+    recent_[recentNext_++ % recent_.size()] = Recent{frame, number};
     log_.Add(number, report);
     callback = onFrame_;
   }
   if (callback) (*callback)(number, report);
+}
+
+void Tvs_DvHealth::MarkWritten(const std::uint8_t *frame) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t number = DvHealthLog::kUnknownFrame;
+  for (std::size_t back = 1; back <= recent_.size() && back <= recentNext_; ++back) {
+    const Recent &r = recent_[(recentNext_ - back) % recent_.size()];
+    if (r.data == frame) {
+      number = r.frame;
+      break;
+    }
+  }
+  log_.Written.push_back(number);
 }
 
 media::HRESULT Tvs_DvHealth::Stop() {

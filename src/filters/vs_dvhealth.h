@@ -4,6 +4,7 @@
 // queues its copy to the UI thread) and the damaged and notable frames of the
 // run into a log taken when the recording ends. A run starts with the first
 // frame after the graph stopped, so frame numbers count from the file's start.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,8 +28,18 @@ struct DvHealthLog {
   std::uint8_t System = 2;
   std::vector<DvLoggedFrame> Listed;  // frames with events, in order
   bool Truncated = false;             // more frames had events than are listed
+  // A file that takes only some frames (Image by Image): the run's frame of
+  // each frame written, in file order (kUnknownFrame: not found).
+  static constexpr std::uint32_t kUnknownFrame = 0xFFFFFFFF;
+  std::vector<std::uint32_t> Written;
+  // The frames that went by on the tape when the log counts only those
+  // written; -1 when the file holds every frame.
+  std::int64_t TapeFrames = -1;
   void Add(std::uint32_t frame, const DvFrameReport &report);
 };
+
+// The log of the written frames alone, numbered by their places in the file.
+DvHealthLog WrittenFramesOnly(const DvHealthLog &log);
 
 class Tvs_DvHealth : public media::OwnFilter {
  public:
@@ -46,6 +57,10 @@ class Tvs_DvHealth : public media::OwnFilter {
   DvHealthLog TakeLog();
   // The checks of one mapped frame, as Transform does them.
   void ProcessFrame(const std::uint8_t *frame, std::size_t size);
+  // The frame whose bytes start at frame, checked lately, went into the file.
+  // A gate further down calls it: its buffer shares the memory checked here,
+  // which cannot be reused while the gate holds it.
+  void MarkWritten(const std::uint8_t *frame);
 
  private:
   std::mutex mutex_;  // log, callback, run state
@@ -54,6 +69,13 @@ class Tvs_DvHealth : public media::OwnFilter {
   bool fresh_ = true;
   std::uint32_t next_ = 0;
   std::shared_ptr<const FrameCallback> onFrame_;
+  // The latest frames' bytes and numbers, for MarkWritten; more than a queue holds.
+  struct Recent {
+    const std::uint8_t *data = nullptr;
+    std::uint32_t frame = 0;
+  };
+  std::array<Recent, 512> recent_{};
+  std::size_t recentNext_ = 0;
 };
 
 }  // namespace vistrel::filters

@@ -1,6 +1,7 @@
 // Capture chains that write the source's own picture into an AVI: native DV
 // (type 2), native AVI, and DV image by image.
 #include "filters/vs_controlunit.h"
+#include "filters/vs_dvhealth.h"
 #include "filters/vs_timestamper.h"
 #include "graph/capture_avi_parts.h"
 #include "sources/avsources.h"
@@ -119,6 +120,14 @@ bool Tdm::GrapheImageParImage(const QString &file, std::function<void()> onStop)
   gate.SetStampMediaTime(true);
   gate.Gate = false;
   gate.SetOnStop(std::move(onStop));
+  // The tape report numbers the frames as the file holds them: the checker
+  // learns which of the tape's frames the gate let in.
+  filters::Tvs_DvHealth *checker = tap && !dv && currentVideo_ ? currentVideo_->HealthChecker : nullptr;
+  gate.SetOnPassed(checker ? std::function<void(GstBuffer *)>([checker](GstBuffer *buffer) {
+    media::MappedBuffer map(buffer, GST_MAP_READ);
+    if (map.ok()) checker->MarkWritten(map.data());
+  })
+                           : nullptr);
   return true;
 }
 

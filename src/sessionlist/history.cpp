@@ -32,11 +32,8 @@ constexpr TextField kTextFields[] = {
 };
 
 QJsonObject ToJson(const HistoryEntry &e) {
-  QJsonObject o{{"file", e.file},
-                {"size", double(e.size)},
-                {"modified", e.modified.toString(Qt::ISODateWithMs)},
-                {"dropped", e.dropped},
-                {"captured", e.captured}};
+  QJsonObject o{{"file", e.file},       {"size", double(e.size)}, {"modified", e.modified.toString(Qt::ISODateWithMs)},
+                {"dropped", e.dropped}, {"captured", e.captured}, {"tapeErrorFrames", e.tapeErrorFrames}};
   for (const TextField &f : kTextFields) o.insert(f.name, e.*f.member);
   return o;
 }
@@ -49,6 +46,7 @@ bool FromJson(const QJsonValue &v, HistoryEntry &e) {
   e.modified = QDateTime::fromString(o.value("modified").toString(), Qt::ISODateWithMs);
   e.dropped = o.value("dropped").toInt(-1);
   e.captured = o.value("captured").toInt(-1);
+  e.tapeErrorFrames = o.value("tapeErrorFrames").toInt(-1);  // not in histories written before tape reports
   for (const TextField &f : kTextFields) e.*f.member = o.value(f.name).toString();
   return true;
 }
@@ -62,6 +60,7 @@ HistoryEntry HistoryEntry::From(const TDataFichier &listed) {
   e.modified = listed.Modified;
   e.dropped = listed.Dropped;
   e.captured = listed.Captured;
+  e.tapeErrorFrames = listed.TapeErrorFrames;
   e.videoSource = listed.VideoSource;
   e.audioSource = listed.AudioSource;
   e.audioEntry = listed.AudioEntry;
@@ -79,6 +78,7 @@ void HistoryEntry::FillIn(TDataFichier &entry) const {
   }
   entry.Dropped = dropped;
   entry.Captured = captured;
+  entry.TapeErrorFrames = tapeErrorFrames;
   entry.VideoSource = videoSource;
   entry.AudioSource = audioSource;
   entry.AudioEntry = audioEntry;

@@ -19,6 +19,7 @@ struct HistoryEntry {
   qint64 size = 0;
   QDateTime modified;  // the file's, when it was listed
   qint32 dropped = -1, captured = -1;
+  qint32 tapeErrorFrames = -1;  // DV: the damaged frames its tape report counted; -1: no report
   QString videoSource, audioSource, audioEntry, captureFormat;
 
   static HistoryEntry From(const TDataFichier &listed);

@@ -16,6 +16,7 @@
 #include "graph/avgraph.h"
 #include "media/wmvprofiles.h"
 #include "mediaprobe.h"
+#include "recorder_devices.h"
 #include "settings/codecs.h"
 #include "settings/parameters.h"
 #include "settings/settingskeys.h"
@@ -36,12 +37,7 @@ struct Sources {
   const char *video, *audio;  // box texts; null for none
 };
 
-struct RecorderFixture : ::testing::Test {
-  Tdm dm;
-  sources::SystemDeviceEnumerator enumerator;
-  std::unique_ptr<sources::SourceCatalog> catalog;
-  ui::VideoWindow window;
-  Recorder recorder{&dm};
+struct RecorderFixture : RecorderDevices<> {
   QString dir = freshDir("recorder");
   struct Finished {
     QString file;
@@ -51,22 +47,12 @@ struct RecorderFixture : ::testing::Test {
   std::vector<Finished> finished;
 
   void SetUp() override {
-    enumerator.AddProvider(sources::MakeTestDeviceProvider(&enumerator));
-    catalog = std::make_unique<sources::SourceCatalog>(dm.Slots(), enumerator);
-    QStringList videoBox, audioBox;
-    ASSERT_TRUE(catalog->ChargerDrivers(videoBox, audioBox));
-    window.resize(320, 240);
-    dm.SetVideoWindow(&window);
+    RecorderDevices::SetUp();
     QObject::connect(&recorder, &Recorder::finished, &recorder,
                      [this](const QString &file, bool kept, int dropped, int notDropped) {
                        finished.push_back({file, kept, dropped, notDropped});
                      });
     recorder.Names().SetFields(dir, "Part", false);
-  }
-  void TearDown() override {
-    recorder.Finish();
-    dm.DataModuleDestroy();
-    dm.SetVideoWindow(nullptr);
   }
   void Connect(const Sources &s) {
     if (s.video) {

@@ -14,10 +14,13 @@
 #include <QProcess>
 
 #include "app/recorder.h"
+#include "app/status_texts.h"
 #include "app/tape_health.h"
 #include "filters/dvcodes.h"
+#include "filters/vs_controlunit.h"
 #include "graph/avgraph.h"
 #include "media/gstref.h"
+#include "recorder_devices.h"
 #include "sources/avsources.h"
 #include "sources/enumerator.h"
 #include "sources/sourcecatalog.h"
@@ -37,9 +40,9 @@ QJsonObject ReadReport(const QString &recording) {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// The tape position of a listed frame, from its time code.
-std::int64_t TapePosition(const QJsonObject &frame) {
-  const QStringList f = frame["timecode"].toString().split(':');
+// The tape position of a frame, from its time code.
+std::int64_t TapePosition(const QString &timecode) {
+  const QStringList f = timecode.split(':');
   if (f.size() != 4) return -1;
   std::int64_t at = ((f[0].toInt() * 60 + f[1].toInt()) * 60 + f[2].toInt()) * 25 + f[3].toInt();
   const sources::TestTapeDamage &d = sources::TestDvTape::kDamage;
@@ -71,7 +74,7 @@ Listed ListedEvents(const QJsonObject &report) {
   Listed l;
   for (const QJsonValue &v : report["frames"].toArray()) {
     const QJsonObject frame = v.toObject();
-    const std::int64_t at = TapePosition(frame);
+    const std::int64_t at = TapePosition(frame["timecode"].toString());
     const std::int64_t offset = at - frame["frame"].toInteger();
     if (l.offset < 0) l.offset = offset;
     l.offsetsAgree &= offset == l.offset;
@@ -105,24 +108,15 @@ QStringList FileTimecodes(const QString &file) {
   return codes;
 }
 
-struct TapeReportFixture : ::testing::TestWithParam<C> {
-  Tdm dm;
-  sources::SystemDeviceEnumerator enumerator;
-  std::unique_ptr<sources::SourceCatalog> catalog;
-  ui::VideoWindow window;
-  Recorder recorder{&dm};
+struct TapeReportFixture : RecorderDevices<::testing::TestWithParam<C>> {
   QString dir = freshDir("tapereport");
   QStringList finished;
   sources::TestDvTape *tape = nullptr;
 
   void SetUp() override {
     qputenv("VISTREL_TEST_DV_DAMAGE", "1");
-    enumerator.AddProvider(sources::MakeTestDeviceProvider(&enumerator));
-    catalog = std::make_unique<sources::SourceCatalog>(dm.Slots(), enumerator);
-    QStringList videoBox, audioBox;
-    ASSERT_TRUE(catalog->ChargerDrivers(videoBox, audioBox));
-    window.resize(320, 240);
-    dm.SetVideoWindow(&window);
+    RecorderDevices::SetUp();
+    if (HasFatalFailure()) return;
     QObject::connect(&recorder, &Recorder::finished, &recorder, [this](const QString &file, bool kept, int, int) {
       if (kept) finished << file;
     });
@@ -135,9 +129,7 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
     ASSERT_TRUE(tape);
   }
   void TearDown() override {
-    recorder.Finish();
-    dm.DataModuleDestroy();
-    dm.SetVideoWindow(nullptr);
+    RecorderDevices::TearDown();
     qunsetenv("VISTREL_TEST_DV_DAMAGE");
   }
   RecordingOptions Options() const {
@@ -145,6 +137,13 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
     o.format = GetParam();
     o.chain.FrequenceDV = 3;
     return o;
+  }
+  // As the camcorder window's health does: from the recording's start, held at its end.
+  void FollowCaptures(app::TapeHealth &live) {
+    live.Attach(dm.CurrentVideoDevice()->HealthChecker);
+    QObject::connect(&recorder, &Recorder::started, &live, &app::TapeHealth::Capture);
+    QObject::connect(&recorder, &Recorder::chainRemoved, &live, &app::TapeHealth::Hold);
+    SpinFor(200);  // the preview's first frames, queued since SetUp, are not the capture's
   }
   // Records from the tape position from on until the tape passed until.
   void Record(double from, double until) {
@@ -156,12 +155,16 @@ struct TapeReportFixture : ::testing::TestWithParam<C> {
 
 TEST_P(TapeReportFixture, TheReportListsTheTapesDamageAtItsFramesAndTheLiveCountsAgree) {
   app::TapeHealth live;
-  live.Attach(dm.CurrentVideoDevice()->HealthChecker);
+  FollowCaptures(live);
   Record(0, 110);
+  SpinFor(200);  // the queued frame results
+  // The status bar's text during the capture: eight damaged frames, the last the third of the sound burst.
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "Tape errors: 8 frames, the last at 0:00:02:12");
   const double stoppedAt = tape->Position();
   recorder.Finish();
-  SpinFor(200);  // the queued frame results
+  SpinFor(200);
   live.Attach(nullptr);
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "") << "still shown once the capture ended";
   ASSERT_EQ(finished.size(), 1);
   const QJsonObject report = ReadReport(finished[0]);
   ASSERT_FALSE(report.isEmpty()) << "no report beside " << finished[0].toStdString();
@@ -212,7 +215,12 @@ TEST_P(TapeReportFixture, TheReportListsTheTapesDamageAtItsFramesAndTheLiveCount
 }
 
 TEST_P(TapeReportFixture, ACleanStretchOfTapeGivesAnEmptyList) {
+  app::TapeHealth live;
+  FollowCaptures(live);
   Record(150, 200);
+  SpinFor(200);
+  EXPECT_GT(live.Frames(), 40u);
+  EXPECT_EQ(status::ErreursBandeCapture(&live), "");
   recorder.Finish();
   ASSERT_EQ(finished.size(), 1);
   const QJsonObject report = ReadReport(finished[0]);
@@ -224,6 +232,51 @@ TEST_P(TapeReportFixture, ACleanStretchOfTapeGivesAnEmptyList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DvFormats, TapeReportFixture, ::testing::Values(C::DV1Native, C::DV2Native, C::DV2Recomp),
+                         [](const auto &info) { return std::to_string(int(info.param)); });
+
+struct TapeImageFixture : TapeReportFixture {};
+
+// The file holds only the grabbed frames: the report numbers them by their
+// places in it and lists the tape's damage of those frames alone.
+TEST_P(TapeImageFixture, TheReportNumbersTheGrabbedFramesAsTheFileHoldsThem) {
+  tape->SetPosition(20);
+  ASSERT_TRUE(recorder.Start(Options())) << recorder.Failure().toStdString();
+  for (double at : {41.0, 50.0, 60.0, 150.0}) {  // in the concealment, clean, in the sound burst, clean
+    ASSERT_TRUE(SpinUntil([&] { return tape->Position() >= at; }, 20000));
+    dm.ControlFilter()->Gate = true;
+    recorder.CountImage();
+    SpinFor(40);
+  }
+  SpinFor(200);
+  recorder.Finish();
+  ASSERT_EQ(finished.size(), 1);
+  const QJsonObject report = ReadReport(finished[0]);
+  ASSERT_FALSE(report.isEmpty()) << "no report beside " << finished[0].toStdString();
+  const QStringList codes = FileTimecodes(finished[0]);
+  ASSERT_EQ(codes.size(), 4);
+  QStringList expected, listed;
+  int damaged = 0;
+  for (int i = 0; i < codes.size(); ++i) {
+    const std::int64_t at = TapePosition(codes[i]);
+    const QStringList here = DamageBetween(at - 1, at);
+    damaged += !here.isEmpty();
+    for (const QString &line : here) expected << QString::number(i) + line.mid(line.indexOf(' '));
+  }
+  for (const QJsonValue &v : report["frames"].toArray()) {
+    EXPECT_EQ(v["timecode"].toString().toStdString(), codes.value(v["frame"].toInt()).toStdString())
+        << "frame " << v["frame"].toInt();
+    for (const QJsonValue &e : v["events"].toArray())
+      listed << QString("%1 %2 %3").arg(v["frame"].toInt()).arg(e["type"].toString()).arg(e["extent"].toInt());
+  }
+  EXPECT_EQ(listed.join(", ").toStdString(), expected.join(", ").toStdString()) << codes.join(' ').toStdString();
+  EXPECT_GE(damaged, 1) << "no grab fell in the damage: " << codes.join(' ').toStdString();
+  const QJsonObject summary = report["summary"].toObject();
+  EXPECT_EQ(summary["frames"].toInt(), 4);
+  EXPECT_EQ(summary["damaged_frames"].toInt(), damaged);
+  EXPECT_GT(summary["tape_frames"].toInt(), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageByImage, TapeImageFixture, ::testing::Values(C::ImageByImage),
                          [](const auto &info) { return std::to_string(int(info.param)); });
 
 TEST(DvReportOption, AFileThatIsNotADvAviIsRefusedWithExitTwo) {

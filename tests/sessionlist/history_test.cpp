@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <tuple>
 
+#include "sessionlist/srfichier.h"
 #include "testenv.h"
 
 using namespace vistrel::sessionlist;
@@ -24,6 +25,7 @@ HistoryEntry Recorded(const QString &file, qint64 size = 100) {
   e.modified = QDateTime(QDate(2026, 12, 8), QTime(3, 29, 5, 120));
   e.dropped = 2;
   e.captured = 500;
+  e.tapeErrorFrames = 8;
   e.videoSource = "Vistrel Test Camera";
   e.audioSource = "Vistrel Test Microphone";
   e.audioEntry = "Line In";
@@ -62,11 +64,29 @@ TEST(History, ALaterProgramReadsBackWhatWasAddedNewestLast) {
   EXPECT_EQ(last.file, "/v/a.avi");
   EXPECT_EQ(last.size, 9);
   const HistoryEntry want = Recorded("/v/a.avi", 9);
-  EXPECT_EQ(std::tie(last.modified, last.dropped, last.captured, last.videoSource, last.audioSource, last.audioEntry,
-                     last.captureFormat),
-            std::tie(want.modified, want.dropped, want.captured, want.videoSource, want.audioSource, want.audioEntry,
-                     want.captureFormat));
+  EXPECT_EQ(std::tie(last.modified, last.dropped, last.captured, last.tapeErrorFrames, last.videoSource,
+                     last.audioSource, last.audioEntry, last.captureFormat),
+            std::tie(want.modified, want.dropped, want.captured, want.tapeErrorFrames, want.videoSource,
+                     want.audioSource, want.audioEntry, want.captureFormat));
+  // The session list's entry of a file no longer there says its tape errors from the history.
+  TDataFichier listed;
+  last.FillIn(listed);
+  EXPECT_EQ(TapeErrorsText(listed), "8 frames with tape errors");
   EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+}
+
+TEST(History, AnEntryWrittenBeforeTapeReportsLoadsWithoutTapeErrors) {
+  const QString path = freshDir("history") + "/recordings.history";
+  Write(path, R"({"version": 1, "recordings": [{"file": "/v/old.avi", "size": 5, "dropped": 0, "captured": 25,
+                  "captureFormat": "dv type 2 native"}]})");
+  RecordingHistory h(path);
+  ASSERT_TRUE(h.Load()) << h.Problem().toStdString();
+  ASSERT_EQ(h.Entries().size(), 1u);
+  EXPECT_EQ(h.Entries()[0].tapeErrorFrames, -1);
+  EXPECT_EQ(h.Entries()[0].captured, 25);
+  TDataFichier listed;
+  h.Entries()[0].FillIn(listed);
+  EXPECT_EQ(TapeErrorsText(listed), "");
 }
 
 TEST(History, KeepsTheNewestFiveHundred) {
