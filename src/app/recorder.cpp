@@ -320,7 +320,7 @@ void Recorder::StopGraph() {
   // A file that is not there (an Image-by-Image file without frames) is not kept.
   const bool kept = QFileInfo::exists(file);
   names_.Advance();
-  tapeReports_.End(file, kept);
+  tapeReports_.End(file, kept, notDropped);
   emit finished(file, kept, dropped, notDropped);
   CloseSceneFile(dropped);
 }

@@ -228,11 +228,13 @@ void TapeReports::Begin(filters::Tvs_DvHealth *checker, settings::CaptureFormatC
   writtenOnly_ = settings::CaptureFormat(format).counter == settings::CounterKind::Images;
 }
 
-void TapeReports::End(const QString &file, bool kept) {
+void TapeReports::End(const QString &file, bool kept, int framesInFile) {
   if (!checker_) return;
   DvHealthLog log = checker_->TakeLog();
   if (!kept || file.isEmpty()) return;
   if (writtenOnly_) log = filters::WrittenFramesOnly(log);
+  else if (framesInFile >= 0)
+    log = filters::FirstFrames(log, std::uint32_t(framesInFile));
   QString error;
   if (!WriteTapeReport(file, log, error)) GST_WARNING("%s", error.toUtf8().constData());
 }

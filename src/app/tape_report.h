@@ -34,8 +34,9 @@ class TapeReports {
   static bool ReportsOn(settings::CaptureFormatCode format);
   // A recording of format from a source with this checker (nullptr: not DV) begins.
   void Begin(filters::Tvs_DvHealth *checker, settings::CaptureFormatCode format);
-  // The graph has stopped; file is what was kept of the recording.
-  void End(const QString &file, bool kept);
+  // The graph has stopped; file is what was kept of the recording, holding
+  // framesInFile pictures (-1: not counted).
+  void End(const QString &file, bool kept, int framesInFile = -1);
 
  private:
   filters::Tvs_DvHealth *checker_ = nullptr;

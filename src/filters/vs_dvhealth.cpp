@@ -18,6 +18,18 @@ void DvHealthLog::Add(std::uint32_t frame, const DvFrameReport &report) {
   Listed.push_back(DvLoggedFrame{frame, report});
 }
 
+DvHealthLog FirstFrames(const DvHealthLog &log, std::uint32_t frames) {
+  if (frames >= log.Frames || !log.Written.empty()) return log;
+  DvHealthLog out = log;
+  out.Frames = frames;
+  const auto past = std::lower_bound(out.Listed.begin(), out.Listed.end(), frames,
+                                     [](const DvLoggedFrame &f, std::uint32_t n) { return f.Frame < n; });
+  for (auto it = past; it != out.Listed.end(); ++it)
+    if (it->Report.Damaged() && out.DamagedFrames > 0) --out.DamagedFrames;
+  out.Listed.erase(past, out.Listed.end());
+  return out;
+}
+
 DvHealthLog WrittenFramesOnly(const DvHealthLog &log) {
   DvHealthLog out;
   out.System = log.System;

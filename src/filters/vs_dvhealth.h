@@ -40,6 +40,10 @@ struct DvHealthLog {
 
 // The log of the written frames alone, numbered by their places in the file.
 DvHealthLog WrittenFramesOnly(const DvHealthLog &log);
+// The log of the first frames alone: a file that holds every frame still
+// misses the last ones the checker saw, those on their way to the muxer when
+// the recording's end reached it.
+DvHealthLog FirstFrames(const DvHealthLog &log, std::uint32_t frames);
 
 class Tvs_DvHealth : public media::OwnFilter {
  public:

@@ -189,7 +189,9 @@ TEST_P(TapeReportFixture, TheReportListsTheTapesDamageAtItsFramesAndTheLiveCount
   EXPECT_EQ(summary["events"]["video_concealed"]["blocks"].toInt(), d.ConcealFrames * d.ConcealBlocks);
 
   EXPECT_EQ(app::TapeReportDamagedFrames(finished[0]), d.ConcealFrames + d.AudioFrames);
-  EXPECT_EQ(live.Frames(), frames);
+  // The live view saw the frames still on their way to the muxer at the stop too.
+  EXPECT_GE(live.Frames(), frames);
+  EXPECT_LE(live.Frames(), frames + 3);
   EXPECT_EQ(live.DamagedFrames(), summary["damaged_frames"].toInt());
   ASSERT_TRUE(live.FirstDamaged() && live.LastDamaged());
   EXPECT_EQ(live.FirstDamaged()->Frame, summary["first_damaged"]["frame"].toInteger());

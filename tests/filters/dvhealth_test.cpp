@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filters/dvtestframes.h"
+#include "filters/vs_dvhealth.h"
 
 using namespace vistrel::filters;
 
@@ -231,4 +232,28 @@ TEST(DvHealth, TimecodeAndRecordingDateAcrossFrames) {
   EXPECT_EQ(TimecodeFramesPerDay(false, true), 2589408);
   EXPECT_EQ(TimecodeFrameNumber({0, 1, 0, 1}, false, true), -1);
   EXPECT_EQ(TimecodeFrameNumber({0, 0, 0, 25}, true, false), -1);
+}
+
+// A file that holds every frame but the last few the checker saw: its report
+// keeps only the frames the file holds, and their damage.
+TEST(DvHealthLogTest, TheFirstFramesKeepOnlyTheirOwnEventsAndDamage) {
+  auto report = [](DvEventKind kind) {
+    DvFrameReport r;
+    r.Events[0] = {kind, 1};
+    r.EventCount = 1;
+    return r;
+  };
+  DvHealthLog log;
+  for (std::uint32_t f = 0; f < 10; ++f)
+    log.Add(f, f == 3 || f == 8 ? report(DvEventKind::VideoConcealed)
+               : f == 7         ? report(DvEventKind::RecStart)
+                                : DvFrameReport{});
+  ASSERT_EQ(log.DamagedFrames, 2u);
+  const DvHealthLog first = FirstFrames(log, 8);
+  EXPECT_EQ(first.Frames, 8u);
+  EXPECT_EQ(first.DamagedFrames, 1u);
+  ASSERT_EQ(first.Listed.size(), 2u);
+  EXPECT_EQ(first.Listed.back().Frame, 7u);
+  EXPECT_EQ(FirstFrames(log, 10).Listed.size(), 3u) << "a file holding every frame keeps the whole log";
+  EXPECT_EQ(FirstFrames(log, 0).DamagedFrames, 0u);
 }
