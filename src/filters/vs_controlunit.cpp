@@ -37,10 +37,6 @@ void Tvs_ControlFilter::SetOnStop(std::function<void()> handler) {
   onStop_ = std::move(handler);
 }
 
-}  // namespace vistrel::filters
-
-namespace vistrel::filters {
-
 void Tvs_ControlFilter::SetOnPassed(std::function<void(GstBuffer *)> handler) {
   std::lock_guard<std::mutex> lock(stopMutex_);
   onPassed_ = std::move(handler);
